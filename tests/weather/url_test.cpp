@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "weather/http_client.h"
+
+namespace weather {
+namespace {
+
+struct CrackCase {
+    std::u16string url;
+    UrlScheme scheme;
+    std::u16string host;
+    std::uint16_t port;
+    std::u16string path;
+    std::u16string extra;
+};
+
+TEST(CrackUrl, SplitsTheUrlAsWritten) {
+    const CrackCase cases[] = {
+        {u"https://api.weather.gov/points/40.76,-111.89", UrlScheme::https, u"api.weather.gov", 443,
+         u"/points/40.76,-111.89", u""},
+        {u"https://aviationweather.gov/api/data/pirep?bbox=31,-125&age=3", UrlScheme::https,
+         u"aviationweather.gov", 443, u"/api/data/pirep", u"?bbox=31,-125&age=3"},
+        {u"https://api.weather.gov:8443/a?b#c", UrlScheme::https, u"api.weather.gov", 8443, u"/a",
+         u"?b#c"},
+        {u"https://api.weather.gov/a#frag", UrlScheme::https, u"api.weather.gov", 443, u"/a",
+         u"#frag"},
+        {u"http://api.weather.gov/a", UrlScheme::http, u"api.weather.gov", 80, u"/a", u""},
+        {u"HTTPS://API.Weather.gov/a", UrlScheme::https, u"API.Weather.gov", 443, u"/a", u""},
+        {u"https://api.weather.gov./a", UrlScheme::https, u"api.weather.gov.", 443, u"/a", u""},
+        {u"https://user:secret@api.weather.gov/a", UrlScheme::https, u"api.weather.gov", 443, u"/a",
+         u""},
+        {u"https://api.weather.gov", UrlScheme::https, u"api.weather.gov", 443, u"", u""},
+    };
+    for (const auto& c : cases) {
+        const auto cracked = crack_url_portably(c.url);
+        ASSERT_TRUE(cracked.has_value());
+        EXPECT_EQ(cracked->scheme, c.scheme);
+        EXPECT_EQ(cracked->host, c.host);
+        EXPECT_EQ(cracked->port, c.port);
+        EXPECT_EQ(cracked->path, c.path);
+        EXPECT_EQ(cracked->extra, c.extra);
+    }
+}
+
+TEST(CrackUrl, RefusesWhatCannotBeCracked) {
+    for (const std::u16string url : {u"", u"api.weather.gov/points", u"ftp://api.weather.gov/x",
+                                     u"https:///path", u"https://api.weather.gov:99999/",
+                                     u"https://api.weather.gov:12a/"}) {
+        EXPECT_FALSE(crack_url_portably(url).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace weather
